@@ -16,7 +16,10 @@ class TestFtpServer {
  public:
   enum class Kind { kPyftpdlib, kVsftpd };
 
-  static std::unique_ptr<TestFtpServer> Start(Kind kind);
+  // With `cert` and `key` (PEM files; vsftpd only) the server demands explicit TLS for the
+  // login and the data, with data connections resuming the control connection's session.
+  static std::unique_ptr<TestFtpServer> Start(Kind kind, const std::string& cert = {},
+                                              const std::string& key = {});
   ~TestFtpServer();
   TestFtpServer(const TestFtpServer&) = delete;
   TestFtpServer& operator=(const TestFtpServer&) = delete;
@@ -28,8 +31,9 @@ class TestFtpServer {
   // The folder to log in to, and where its files lie on disk.
   [[nodiscard]] const std::string& Dir() const { return dir_; }
   [[nodiscard]] const std::string& Root() const { return root_; }
-  // "ftp://user:password@127.0.0.1:port" + Dir().
-  [[nodiscard]] std::string Url() const;
+  // "ftp://user:password@127.0.0.1:port" + Dir() ("ftps://" and `host` for TLS tests).
+  [[nodiscard]] std::string Url(const std::string& scheme = "ftp",
+                                const std::string& host = "127.0.0.1") const;
   // Ends the server process now (the client sees its connection go).
   void Kill();
 
